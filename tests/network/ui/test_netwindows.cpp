@@ -317,6 +317,16 @@ TEST(TConnect, FailuresShowTheirMessages)
     EXPECT_FALSE(c.Execute(prompter));
     EXPECT_TRUE(drives.calls.isEmpty());
     EXPECT_EQ(prompter.texts(), QStringList{"Could Not assign \\\\nas\\private to e:"});
+
+    // A password typed into the path never shows, nor does a line break.
+    drives.answer = NetStatus::Failed;
+    prompter.clear();
+    s.steps = [](TConnectDialog& d) { d.ComboBox2()->setEditText("smb://bob:hush@nas/pri\nvate"); };
+    EXPECT_FALSE(c.Execute(prompter));
+    ASSERT_EQ(prompter.texts().size(), 1);
+    const QString shown = prompter.texts()[0];
+    EXPECT_TRUE(shown.startsWith("Could Not assign smb://bob@nas/pri")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("hush") || shown.contains('\n')) << shown.toStdString();
 }
 
 TEST(TConnect, ConnectPathUsesTheDesktopPrompt)
