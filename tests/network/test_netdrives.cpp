@@ -22,8 +22,8 @@ namespace {
 class StubProvider : public NetProvider {
 public:
     QStringList calls;
-    QSet<QString> live;          // host directories whose mounts exist
-    QString nextDir;             // the directory the next mount gets
+    QSet<QString> live; // host directories whose mounts exist
+    QString nextDir;    // the directory the next mount gets
     NetStatus result = NetStatus::Ok;
 
     bool networkPresent(QString* user) override
@@ -64,7 +64,8 @@ class NetDrivesTest : public ::testing::Test {
 protected:
     NetDrivesTest()
     {
-        netrecords::setLiveMountCheck([this](const QString& dir) { return stub.live.contains(dir); });
+        netrecords::setLiveMountCheck(
+            [this](const QString& dir) { return stub.live.contains(dir); });
         DriveMap::instance().reload();
         stub.nextDir = mountDir("share");
     }
@@ -79,7 +80,10 @@ protected:
         QDir().mkpath(dir);
         return dir;
     }
-    QByteArray recordsText() const { return hostfile::read(netrecords::path()).value_or(QByteArray()); }
+    QByteArray recordsText() const
+    {
+        return hostfile::read(netrecords::path()).value_or(QByteArray());
+    }
 
     DriveFixture drives{QStringLiteral("CD")};
     QTemporaryDir mounts;
@@ -132,7 +136,8 @@ TEST_F(NetDrivesTest, FailuresLeaveNoRecordAndAGoneMountDropsItsLetter)
     NetDrives net(stub);
     QString error;
     stub.result = NetStatus::BadPassword;
-    EXPECT_EQ(net.connect("smb://srv/share", 'F', "bob", "wrong", false, &error), NetStatus::BadPassword);
+    EXPECT_EQ(net.connect("smb://srv/share", 'F', "bob", "wrong", false, &error),
+              NetStatus::BadPassword);
     stub.result = NetStatus::NoNetwork;
     EXPECT_EQ(net.connect("smb://srv/share", 'F', "bob", "x", false, &error), NetStatus::NoNetwork);
     EXPECT_FALSE(DriveMap::instance().rootOf('F'));
@@ -162,7 +167,8 @@ TEST_F(NetDrivesTest, PasswordInTheLocationIsUsedButNeverRecordedAndRecentIsBoun
 {
     NetDrives net(stub);
     QString error;
-    ASSERT_EQ(net.connect("sftp://bob:hunter2@host/dir", 'H', "", "", false, &error), NetStatus::Ok);
+    ASSERT_EQ(net.connect("sftp://bob:hunter2@host/dir", 'H', "", "", false, &error),
+              NetStatus::Ok);
     EXPECT_TRUE(stub.calls.last().endsWith(" hunter2"));
     EXPECT_FALSE(stub.calls.last().contains("bob:hunter2"));
     EXPECT_FALSE(recordsText().contains("hunter2"));
@@ -171,7 +177,8 @@ TEST_F(NetDrivesTest, PasswordInTheLocationIsUsedButNeverRecordedAndRecentIsBoun
 
     for (int i = 0; i < 25; ++i) {
         stub.nextDir = mountDir(QString::number(i));
-        ASSERT_EQ(net.connect(QStringLiteral("smb://srv/s%1").arg(i), 'J', "", "", false, &error), NetStatus::Ok);
+        ASSERT_EQ(net.connect(QStringLiteral("smb://srv/s%1").arg(i), 'J', "", "", false, &error),
+                  NetStatus::Ok);
         ASSERT_TRUE(net.disconnect('J', &error));
     }
     ASSERT_EQ(net.connect("smb://srv/s3", 'J', "", "", false, &error), NetStatus::Ok);
@@ -225,8 +232,8 @@ TEST(NetRecords, DamagedAndHostileLinesAreSkipped)
     const QByteArray text =
         "# comment\n"
         "drive\tE\t0\tsmb://a/b\t/mnt/e\n"
-        "drive\tE\t0\tsmb://a/c\t/mnt/other\n"   // the letter twice: the first wins
-        "drive\tC\t0\tsmb://a/b\t/mnt/c\n"       // C is never a network letter
+        "drive\tE\t0\tsmb://a/c\t/mnt/other\n" // the letter twice: the first wins
+        "drive\tC\t0\tsmb://a/b\t/mnt/c\n"     // C is never a network letter
         "drive\te\t0\tsmb://a/b\t/mnt/x\n"
         "drive\tF\t2\tsmb://a/b\t/mnt/f\n"
         "drive\tG\t0\tsmb://a/b\trelative\n"
@@ -287,7 +294,8 @@ TEST(NetLocation, TypedPathsBecomeGioLocations)
 
 TEST(NetLocation, ShownTextsHoldNoPasswordAndStayOneLine)
 {
-    EXPECT_EQ(netlocation::shown("Could Not assign smb://u:secret@h/s to e:"), "Could Not assign smb://u@h/s to e:");
+    EXPECT_EQ(netlocation::shown("Could Not assign smb://u:secret@h/s to e:"),
+              "Could Not assign smb://u@h/s to e:");
     // A password may hold "@" and ":"; the text around the location stays.
     EXPECT_EQ(netlocation::shown("x sftp://me:p@ss:w@host:22/dir y"), "x sftp://me@host:22/dir y");
     EXPECT_EQ(netlocation::shown("smb://:pw@h/s"), "smb://@h/s");
@@ -303,7 +311,8 @@ TEST(NetRecords, AFileOverTheLimitKeepsTheRecordsBeforeIt)
 {
     DriveFixture fixture{QStringLiteral("C")};
     netrecords::Records records;
-    records.drives.append({QChar('E'), "smb://h/s", "/run/user/0/gvfs/smb-share:server=h,share=s", false});
+    records.drives.append(
+        {QChar('E'), "smb://h/s", "/run/user/0/gvfs/smb-share:server=h,share=s", false});
     QByteArray text = netrecords::format(records);
     text += "# " + QByteArray(netrecords::kMaxBytes, 'x') + '\n';
     text += "drive\tF\t0\tsmb://h/t\t/run/user/0/gvfs/other\n";
